@@ -6,10 +6,15 @@
 #include "engine/exchange.h"
 #include "engine/listen_engine.h"
 #include "engine/listen_search.h"
+#include "engine/mqtt.h"
 #include "engine/recording.h"
+#include "link/endpoint.h"
 #include "link/diag_texts.h"
 #include "link/link_timing.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -63,6 +68,9 @@ private slots:
     void bus_figures_stay_bounded();
     void first_pass_waits_data();
     void first_pass_waits();
+    void names_of_the_plant_data();
+    void names_of_the_plant();
+    void a_poll_as_the_broker_gets_it();
 };
 
 void tst_engine_parts::a_poll_shows_what_the_monitor_would_data()
@@ -335,6 +343,96 @@ void tst_engine_parts::first_pass_waits()
     const orte::line_format f { baud, parity, 1 };
     QCOMPARE(orte::first_byte_window_ms(f, 8), ms);
     QVERIFY(ms < orte::reply_window_ms(f));
+}
+
+
+// Where a port, a broker and a rotated file lead: each row names what is given and what it
+// becomes (empty: refused).
+void tst_engine_parts::names_of_the_plant_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("tcp:// defaults to 502") << "tcp://gw" << "tcp gw 502";
+    QTest::newRow("rtu+tcp:// with its port") << "RTU+TCP://10.0.0.5:4001" << "rtu 10.0.0.5 4001";
+    QTest::newRow("rtu+tcp:// without a port") << "rtu+tcp://gw" << "";
+    QTest::newRow("a path after the host") << "tcp://gw/x" << "";
+    QTest::newRow("a serial port") << "/dev/ttyUSB0" << "serial";
+    QTest::newRow("mqtt with a user, the password unsaid")
+        << "mqtt://ops:s3cret@broker:1884/plant/line1/" << "mqtt://ops@broker:1884/plant/line1";
+    QTest::newRow("mqtt without a prefix") << "mqtt://broker" << "";
+    QTest::newRow("mqtt with a wildcard") << "mqtt://broker/a/#" << "";
+    QTest::newRow("rotated daily") << "rotate d run.csv" << "run-2026-03-29.csv";
+    QTest::newRow("rotated hourly, no suffix") << "rotate h /x/run" << "/x/run-2026-03-29-02";
+}
+
+void tst_engine_parts::names_of_the_plant()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, taken);
+    QString error;
+    QString got;
+    if (given.startsWith(QLatin1String("rotate"))) {
+        const QDateTime at(QDate(2026, 3, 29), QTime(2, 30));
+        const orte::rotation r = given[7] == QLatin1Char('d') ? orte::rotation::daily
+                                                               : orte::rotation::hourly;
+        got = orte::rotated_name(given.mid(9), r, at);
+        QCOMPARE(orte::period_start(r, at).time().hour(), r == orte::rotation::daily ? 0 : 2);
+    } else if (given.startsWith(QLatin1String("mqtt"))) {
+        orte::mqtt_target t;
+        if (orte::parse_mqtt_url(given, t, error)) {
+            got = orte::mqtt_shown(t);
+            QVERIFY(t.password.isEmpty() || t.password == QLatin1String("s3cret"));
+        }
+        QVERIFY(!error.contains(QLatin1String("s3cret")));
+    } else {
+        orte::endpoint e;
+        if (orte::parse_endpoint(given, e, error))
+            got = e.kind == orte::transport::serial
+                ? QStringLiteral("serial")
+                : QStringLiteral("%1 %2 %3")
+                      .arg(e.kind == orte::transport::modbus_tcp ? "tcp" : "rtu", e.host)
+                      .arg(e.port);
+    }
+    QCOMPARE(got, taken);
+}
+
+// A poll's JSON: numbers as numbers, what was not received as null, the time with its offset;
+// and Modbus TCP's header carries the request and brings back the reply as the RTU frame.
+void tst_engine_parts::a_poll_as_the_broker_gets_it()
+{
+    orte::poll_record r;
+    r.at = QDateTime(QDate(2026, 12, 9), QTime(14, 30, 1, 123), Qt::OffsetFromUTC, 3 * 3600);
+    r.type = { 0, 3 };
+    r.value[0] = 23.45;
+    r.flags = { 1, 0, 0, 0, 1, 0, 0, 0 };
+    const QJsonObject o
+        = QJsonDocument::fromJson(orte::state_json(r, QStringLiteral("COM3"), 5, false)).object();
+    QCOMPARE(o[QStringLiteral("time")].toString(), QStringLiteral("2026-12-09T14:30:01.123+03:00"));
+    const QJsonArray inputs = o[QStringLiteral("inputs")].toArray();
+    QCOMPARE(inputs[0].toObject()[QStringLiteral("value")].toDouble(), 23.45);
+    QCOMPARE(inputs[0].toObject()[QStringLiteral("fault")].toBool(), true);
+    QVERIFY(inputs[1].toObject()[QStringLiteral("value")].isNull());
+    QCOMPARE(inputs[1].toObject()[QStringLiteral("unit")].toString(), QStringLiteral("mV"));
+    QCOMPARE(o[QStringLiteral("setpoints")].toObject()[QStringLiteral("in1_above_sp1")].toBool(),
+             true);
+    QCOMPARE(o[QStringLiteral("link")].toObject()[QStringLiteral("outcome")].toString(),
+             QStringLiteral("ok"));
+
+    const QByteArray request = with_reference_crc(hex_bytes("05 04 00 00 00 0C"));
+    QCOMPARE(orte::mbap_request(reinterpret_cast<const quint8 *>(request.constData()), 8, 0x0102),
+             hex_bytes("01 02 00 00 00 06 05 04 00 00 00 0C"));
+    // A reply in two pieces, then a header that is not Modbus TCP.
+    QByteArray buffer = hex_bytes("01 02 00 00 00 03 05");
+    QByteArray rtu, spoiled;
+    quint16 id = 0;
+    QVERIFY(!orte::mbap_take(buffer, rtu, id, spoiled));
+    buffer += hex_bytes("84 02");
+    QVERIFY(orte::mbap_take(buffer, rtu, id, spoiled));
+    QCOMPARE(id, quint16(0x0102));
+    QCOMPARE(rtu, with_reference_crc(hex_bytes("05 84 02")));
+    buffer = hex_bytes("01 02 00 07 00 03 05 84 02");
+    QVERIFY(!orte::mbap_take(buffer, rtu, id, spoiled));
+    QCOMPARE(spoiled.size(), 9);
 }
 
 QTEST_APPLESS_MAIN(tst_engine_parts)

@@ -8,8 +8,8 @@
 #include "engine/listen_search.h"
 #include "engine/mqtt.h"
 #include "engine/recording.h"
-#include "link/endpoint.h"
 #include "link/diag_texts.h"
+#include "link/endpoint.h"
 #include "link/link_timing.h"
 
 #include <QJsonArray>
@@ -345,24 +345,33 @@ void tst_engine_parts::first_pass_waits()
     QVERIFY(ms < orte::reply_window_ms(f));
 }
 
-
 // Where a port, a broker and a rotated file lead: each row names what is given and what it
 // becomes (empty: refused).
 void tst_engine_parts::names_of_the_plant_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("taken");
-    QTest::newRow("tcp:// defaults to 502") << "tcp://gw" << "tcp gw 502";
-    QTest::newRow("rtu+tcp:// with its port") << "RTU+TCP://10.0.0.5:4001" << "rtu 10.0.0.5 4001";
-    QTest::newRow("rtu+tcp:// without a port") << "rtu+tcp://gw" << "";
-    QTest::newRow("a path after the host") << "tcp://gw/x" << "";
-    QTest::newRow("a serial port") << "/dev/ttyUSB0" << "serial";
+    QTest::newRow("tcp:// defaults to 502") << "tcp://gw"
+                                            << "tcp gw 502";
+    QTest::newRow("rtu+tcp:// with its port") << "RTU+TCP://10.0.0.5:4001"
+                                              << "rtu 10.0.0.5 4001";
+    QTest::newRow("rtu+tcp:// without a port") << "rtu+tcp://gw"
+                                               << "";
+    QTest::newRow("a path after the host") << "tcp://gw/x"
+                                           << "";
+    QTest::newRow("a serial port") << "/dev/ttyUSB0"
+                                   << "serial";
     QTest::newRow("mqtt with a user, the password unsaid")
-        << "mqtt://ops:s3cret@broker:1884/plant/line1/" << "mqtt://ops@broker:1884/plant/line1";
-    QTest::newRow("mqtt without a prefix") << "mqtt://broker" << "";
-    QTest::newRow("mqtt with a wildcard") << "mqtt://broker/a/#" << "";
-    QTest::newRow("rotated daily") << "rotate d run.csv" << "run-2026-03-29.csv";
-    QTest::newRow("rotated hourly, no suffix") << "rotate h /x/run" << "/x/run-2026-03-29-02";
+        << "mqtt://ops:s3cret@broker:1884/plant/line1/"
+        << "mqtt://ops@broker:1884/plant/line1";
+    QTest::newRow("mqtt without a prefix") << "mqtt://broker"
+                                           << "";
+    QTest::newRow("mqtt with a wildcard") << "mqtt://broker/a/#"
+                                          << "";
+    QTest::newRow("rotated daily") << "rotate d run.csv"
+                                   << "run-2026-03-29.csv";
+    QTest::newRow("rotated hourly, no suffix") << "rotate h /x/run"
+                                               << "/x/run-2026-03-29-02";
 }
 
 void tst_engine_parts::names_of_the_plant()
@@ -373,8 +382,8 @@ void tst_engine_parts::names_of_the_plant()
     QString got;
     if (given.startsWith(QLatin1String("rotate"))) {
         const QDateTime at(QDate(2026, 3, 29), QTime(2, 30));
-        const orte::rotation r = given[7] == QLatin1Char('d') ? orte::rotation::daily
-                                                               : orte::rotation::hourly;
+        const orte::rotation r
+            = given[7] == QLatin1Char('d') ? orte::rotation::daily : orte::rotation::hourly;
         got = orte::rotated_name(given.mid(9), r, at);
         QCOMPARE(orte::period_start(r, at).time().hour(), r == orte::rotation::daily ? 0 : 2);
     } else if (given.startsWith(QLatin1String("mqtt"))) {

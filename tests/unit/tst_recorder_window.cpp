@@ -70,7 +70,9 @@ void tst_recorder_window::settings_are_remembered()
     {
         orte::recorder_window w;
         w.record->line->set(QStringLiteral("COM7"), { 19200, 'O', 2 });
-        w.record->line->address->setValue(37);
+        w.record->line->addresses->setText(QStringLiteral("37,40-41"));
+        QString error;
+        QVERIFY(w.set_broker(QStringLiteral("mqtt://orte:secret@plant:1884/line4"), {}, error));
         w.record->period->setValue(1000);
         w.record->files->set_csv_plain(true);
         w.listen->line->speed->setCurrentIndex(w.listen->line->speed->findData(115200));
@@ -82,7 +84,13 @@ void tst_recorder_window::settings_are_remembered()
     w.restore_settings();
     QCOMPARE(w.record->line->port_name(), QStringLiteral("COM7"));
     QCOMPARE(w.record->line->settings().text(), std::string("19200 8O2"));
-    QCOMPARE(w.record->line->address->value(), 37);
+    QCOMPARE(w.record->line->addresses->text(), QStringLiteral("37,40-41"));
+    // The broker is remembered, its password never.
+    QCOMPARE(w.broker_url(), QStringLiteral("mqtt://orte@plant:1884/line4"));
+    QCOMPARE(w.record->run->broker->prefix, QStringLiteral("line4"));
+    QSettings stored;
+    QFile kept(stored.fileName());
+    QVERIFY(kept.open(QIODevice::ReadOnly) && !kept.readAll().contains("secret"));
     QCOMPARE(w.record->period->value(), 1000);
     QVERIFY(w.record->files->csv_plain());
     QCOMPARE(w.listen->line->baud(), 115200);
@@ -216,18 +224,18 @@ void tst_recorder_window::run_view_draws_faults_crossings_and_health()
         r.measure = rx;
         r.fault_at_measure[0] = (r.status & 0x01) != 0;
         ++r.measurements;
-        view.add(r, false, orte::exchange_outcome::answer, t0.addMSecs(300 * at++));
+        view.add(1, r, false, orte::exchange_outcome::answer, t0.addMSecs(300 * at++));
         r.status = status;
         r.have_status = true;
-        view.add(r, false, orte::exchange_outcome::answer, t0.addMSecs(300 * at++));
+        view.add(1, r, false, orte::exchange_outcome::answer, t0.addMSecs(300 * at++));
     }
     r.link = QStringLiteral("time-out");
     r.have_measure = false;
-    view.add(r, false, orte::exchange_outcome::timeout, t0.addMSecs(300 * at++));
+    view.add(1, r, false, orte::exchange_outcome::timeout, t0.addMSecs(300 * at++));
     r.link.clear();
     r.have_measure = true;
     ++r.measurements;
-    view.add(r, false, orte::exchange_outcome::answer, t0.addMSecs(300 * at++));
+    view.add(1, r, false, orte::exchange_outcome::answer, t0.addMSecs(300 * at++));
     orte::trend_chart *chart = view.chart;
     QCOMPARE(chart->pieces(0), 3); // broken by the fault and by the time-out
     QCOMPARE(chart->pieces(1), 2);
@@ -255,14 +263,14 @@ void tst_recorder_window::run_view_draws_faults_crossings_and_health()
     // A failed exchange leaves the last values in the side column, its text below them.
     r.link = QStringLiteral("time-out");
     r.have_measure = false;
-    view.add(r, false, orte::exchange_outcome::timeout, t0.addMSecs(300 * at++));
+    view.add(1, r, false, orte::exchange_outcome::timeout, t0.addMSecs(300 * at++));
     view.show_texts();
     QVERIFY2(view.health->text().contains(QStringLiteral("time-outs: 2")),
              qPrintable(view.health->text()));
     QVERIFY(view.values->text().endsWith(QStringLiteral("time-out")));
     QVERIFY2(view.values->text().startsWith(QStringLiteral("value 1\n")),
              qPrintable(view.values->text()));
-    QVERIFY(view.finish({}));
+    QVERIFY(view.finish(orte::run_figures {}));
     QCOMPARE(view.where->text(), QStringLiteral("Nothing was recorded."));
 }
 
@@ -286,8 +294,8 @@ void tst_recorder_window::recordings_go_to_the_documents_folder()
     QVERIFY(view.begin(box));
     orte::reading r;
     r.have_status = true;
-    view.add(r, false, orte::exchange_outcome::answer, QDateTime::currentDateTime());
-    QVERIFY(view.finish({}));
+    view.add(1, r, false, orte::exchange_outcome::answer, QDateTime::currentDateTime());
+    QVERIFY(view.finish(orte::run_figures {}));
     QVERIFY(QFileInfo::exists(box.xlsx_name()) && QFileInfo::exists(box.csv_name()));
     QVERIFY2(view.where->text().contains(QDir::toNativeSeparators(box.xlsx_name())),
              qPrintable(view.where->text()));
